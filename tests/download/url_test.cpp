@@ -1,5 +1,5 @@
-#include "download/Url.h"
 #include "FixtureServer.h"
+#include "download/Url.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,7 @@ struct ParseCase {
     const char* password;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
-    *os << '"' << c.address << '"';
-}
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.address << '"'; }
 
 class ParseUrlTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -46,9 +43,10 @@ TEST_P(ParseUrlTest, SplitsAddressIntoParts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ParseUrlTest,
-    ::testing::Values(
-        ParseCase{"http://server:81/dir/file.htm?a=1#top", "http", "server", 81, "/dir/", "file.htm", "?a=1", "top", "", ""},
-        ParseCase{"http://me:secret@server:81/dir/file.htm?a=1#top", "http", "server", 81, "/dir/", "file.htm", "?a=1", "top", "me", "secret"},
+    ::testing::Values(ParseCase{"http://server:81/dir/file.htm?a=1#top", "http", "server", 81, "/dir/", "file.htm",
+                          "?a=1", "top", "", ""},
+        ParseCase{"http://me:secret@server:81/dir/file.htm?a=1#top", "http", "server", 81, "/dir/", "file.htm", "?a=1",
+            "top", "me", "secret"},
         ParseCase{"http://server", "http", "server", 80, "/", "", "", "", "", ""},
         ParseCase{"http://server/dir", "http", "server", 80, "/dir/", "", "", "", "", ""},
         ParseCase{"https://server/x.zip", "https", "server", 80, "/", "x.zip", "", "", "", ""},
@@ -123,7 +121,8 @@ TEST(CrackUrlTest, RefusedAddressClearsPartsAndReportsError)
 TEST(QueryInfoTest, StatusCodeDecidesValidity)
 {
     FixtureServer fixture;
-    fixture.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    fixture.server().Get(
+        "/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     fixture.server().Get("/auth", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
     fixture.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
     fixture.start();
