@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 namespace {
 
 QStringList urlsOf(const std::vector<TUrlHistoryEntry>& entries)
@@ -144,3 +146,90 @@ TEST_F(UrlHistory, ClearingLeavesNoAddressInTheStoresFiles)
 }
 
 } // namespace
+
+// A store written before addresses were kept by host: the first open gives
+// every old row its host, and the host lookups find them at once.
+TEST_F(UrlHistory, AnOlderStoreGetsItsHostsOnFirstOpen)
+{
+    const QString file = folder.filePath("old.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                  "CREATE TABLE visits(url TEXT PRIMARY KEY NOT NULL, match_key TEXT NOT NULL, title TEXT NOT NULL "
+                  "DEFAULT '', last_visit INTEGER NOT NULL, visit_count INTEGER NOT NULL);"
+                  "INSERT INTO visits VALUES('http://user:secret@WWW.Old.test/a', 'old.test/a', 'A', 1000, 2);"
+                  "INSERT INTO visits VALUES('file:///home/u/b.html', '/home/u/b.html', 'B', 2000, 1);",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    TUrlHistory old(file);
+    const auto sites = old.Sites({}, {});
+    QStringList hosts;
+    for (const auto& site : sites)
+        hosts << site.Host;
+    hosts.sort();
+    EXPECT_EQ(hosts, (QStringList{"", "www.old.test"})) << old.LastError().toStdString();
+    EXPECT_EQ(urlsOf(old.SitePages("www.old.test", {}, {}, 10)), QStringList{"http://user:secret@WWW.Old.test/a"});
+    ASSERT_TRUE(old.AddVisit("https://new.test/", "N", at(1)));
+    EXPECT_EQ(urlsOf(old.SitePages("new.test", {}, {}, 10)), QStringList{"https://new.test/"});
+}
+
+TEST_F(UrlHistory, EveryListenerHearsWritesRemovalsAndClearing)
+{
+    std::vector<TUrlHistoryChange> first, second;
+    const int a = AddUrlHistoryListener([&](TUrlHistoryChange change) { first.push_back(change); });
+    const int b = AddUrlHistoryListener([&](TUrlHistoryChange change) { second.push_back(change); });
+    const quint64 before = UrlHistoryGeneration();
+    history.AddVisit("http://a.test/", "", at(1));
+    history.Delete("http://nowhere.test/"); // nothing removed: nothing to hear
+    history.Delete("http://a.test/");
+    history.Clear();
+    RemoveUrlHistoryListener(a);
+    history.AddVisit("http://b.test/", "", at(2));
+    RemoveUrlHistoryListener(b);
+    using C = TUrlHistoryChange;
+    EXPECT_EQ(first, (std::vector<C>{C::hcWritten, C::hcWritten, C::hcCleared}));
+    EXPECT_EQ(second, (std::vector<C>{C::hcWritten, C::hcWritten, C::hcCleared, C::hcWritten}));
+    EXPECT_EQ(UrlHistoryGeneration(), before + 4);
+}
+
+TEST_F(UrlHistory, SitesPagesAndRemovalByHostAndAge)
+{
+    history.AddVisit("http://a.test/1", "One", at(1));
+    history.AddVisit("http://a.test/2", "Two", at(30));
+    history.AddVisit("http://A.test/3", "Three", at(60));
+    history.AddVisit("http://b.test/", "Bee", at(61));
+    history.AddVisit("http://b.test/", "Bee", at(62));
+    history.AddVisit("file:///tmp/x.html", "", at(2));
+
+    const auto inRange = history.Sites(at(0), at(31));
+    EXPECT_EQ(inRange.size(), 2u) << "a.test and the local files";
+    EXPECT_EQ(urlsOf(history.SitePages("a.test", at(0), at(61), 10)),
+        (QStringList{"http://A.test/3", "http://a.test/2", "http://a.test/1"}));
+    EXPECT_EQ(urlsOf(history.MostVisited(1)), QStringList{"http://b.test/"});
+    EXPECT_TRUE(history.HasVisits(at(62), at(63)));
+    EXPECT_FALSE(history.HasVisits(at(63), at(99)));
+    EXPECT_EQ(urlsOf(history.Search("THR", 10)), QStringList{"http://A.test/3"});
+    EXPECT_EQ(urlsOf(history.Search("%", 10)), QStringList{}) << "the text is not a pattern";
+
+    EXPECT_EQ(history.DeleteSite("A.TEST"), 3);
+    EXPECT_EQ(history.DeleteBefore(at(10)), 1) << "the local file visited at minute 2";
+    EXPECT_EQ(urlsOf(history.Visits(at(0), at(100), 10)), QStringList{"http://b.test/"});
+}
+
+TEST(UrlHistoryHost, HostsAreLowerCaseWithoutUserAndLocalFilesHaveNone)
+{
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        {"http://User:Pw@Example.COM:8080/x", "example.com"},
+        {"ftp://anonymous:me@ftp.test/pub", "ftp.test"},
+        {"file:///home/u/a.html", ""},
+        {"https://[::1]/", "::1"},
+        {"not an address", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TUrlHistory::HostOf(c.url), c.host) << c.url;
+}
